@@ -10,6 +10,8 @@ class SecretsTest : public QObject
 private slots:
     void secretsAreLeftOut_data();
     void secretsAreLeftOut();
+    void sourcesAreNamedByHost_data();
+    void sourcesAreNamedByHost();
 };
 
 void SecretsTest::secretsAreLeftOut_data()
@@ -43,6 +45,25 @@ void SecretsTest::secretsAreLeftOut()
 {
     QFETCH(QString, text);
     QTEST(withoutSecrets(text), "kept");
+}
+
+void SecretsTest::sourcesAreNamedByHost_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("address") << "rtsp://ann:hunter2@10.0.0.9:554/live?token=1" << "rtsp://10.0.0.9:554";
+    QTest::newRow("at sign in the password") << "HTTP://ann:hun@ter@host/a@b" << "HTTP://host";
+    QTest::newRow("no path") << " tcp://[::1]:9 " << "tcp://[::1]:9";
+    QTest::newRow("file") << "/home/ann/private.mp4" << "a file";
+    QTest::newRow("Windows file") << "C:\\Users\\ann\\private.mp4" << "a file";
+    QTest::newRow("file address") << "file:///home/ann/private.mp4" << "a file";
+    QTest::newRow("nothing") << " " << "nothing";
+}
+
+void SecretsTest::sourcesAreNamedByHost()
+{
+    QFETCH(QString, source);
+    QTEST(sourceForLog(source), "named");
 }
 
 PLUGBOARD_SUITE(SecretsTest)

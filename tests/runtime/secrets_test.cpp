@@ -51,13 +51,20 @@ void SecretsTest::sourcesAreNamedByHost_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("named");
-    QTest::newRow("address") << "rtsp://ann:hunter2@10.0.0.9:554/live?token=1" << "rtsp://10.0.0.9:554";
-    QTest::newRow("at sign in the password") << "HTTP://ann:hun@ter@host/a@b" << "HTTP://host";
-    QTest::newRow("no path") << " tcp://[::1]:9 " << "tcp://[::1]:9";
-    QTest::newRow("file") << "/home/ann/private.mp4" << "a file";
-    QTest::newRow("Windows file") << "C:\\Users\\ann\\private.mp4" << "a file";
-    QTest::newRow("file address") << "file:///home/ann/private.mp4" << "a file";
-    QTest::newRow("nothing") << " " << "nothing";
+    QTest::newRow("address") << "rtsp://ann:hunter2@10.0.0.9:554/live?token=1"
+                             << "rtsp://10.0.0.9:554";
+    QTest::newRow("at sign in the password") << "HTTP://ann:hun@ter@host/a@b"
+                                             << "HTTP://host";
+    QTest::newRow("no path") << " tcp://[::1]:9 "
+                             << "tcp://[::1]:9";
+    QTest::newRow("file") << "/home/ann/private.mp4"
+                          << "a file";
+    QTest::newRow("Windows file") << "C:\\Users\\ann\\private.mp4"
+                                  << "a file";
+    QTest::newRow("file address") << "file:///home/ann/private.mp4"
+                                  << "a file";
+    QTest::newRow("nothing") << " "
+                             << "nothing";
 }
 
 void SecretsTest::sourcesAreNamedByHost()

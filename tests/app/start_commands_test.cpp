@@ -22,6 +22,8 @@ private slots:
     void cleanup();
     void startsEveryType_data();
     void startsEveryType();
+    void sourceStaysOffTheCommandLine_data();
+    void sourceStaysOffTheCommandLine();
     void tellsWhyNoneCame_data();
     void tellsWhyNoneCame();
     void waitsForAHost();
@@ -87,6 +89,54 @@ void StartCommandsTest::startsEveryType()
     QVERIFY(m_records.isDeviceProcess(qint64(json[QLatin1String("processId")].toDouble())));
 }
 
+void StartCommandsTest::sourceStaysOffTheCommandLine_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("content"); // of what it names
+    QTest::addColumn<QString>("source");     // empty: refused
+    const QByteArray stream = "http://ann:sesame@127.0.0.1:9/v";
+    const QString taken = QString::fromUtf8(stream);
+    QTest::newRow("first line of a file") << "@source.txt" << stream + "\nhttp://127.0.0.1/\n" << taken;
+    QTest::newRow("a file without a line's end") << "@source.txt" << stream << taken;
+    QTest::newRow("standard input, as Windows ends lines") << "-" << stream + "\r\n" << taken;
+    QTest::newRow("nothing in the file") << "@source.txt" << QByteArray("\n" + stream) << QString();
+    QTest::newRow("no file") << "@none.txt" << stream << QString();
+    QTest::newRow("nothing on standard input") << "-" << QByteArray() << QString();
+    QTest::newRow("too long") << "@source.txt" << stream + QByteArray(4096, 'a') << QString();
+    QTest::newRow("a control character") << "-" << stream + "\x1b[2J\n" << QString();
+}
+
+void StartCommandsTest::sourceStaysOffTheCommandLine()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, source);
+    const QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("source.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    file.close();
+    QProcess start;
+    start.setWorkingDirectory(folder.path());
+    start.start(programBesideTest("plugboard"),
+                QStringLiteral("--start camera --set rate=30 --set source=%1").arg(value).split(QLatin1Char(' ')));
+    QVERIFY(start.waitForStarted());
+    start.write(content);
+    start.closeWriteChannel();
+    QVERIFY(start.waitForFinished());
+    const QByteArray said = start.readAllStandardError() + start.readAllStandardOutput();
+    QVERIFY2(!said.contains("sesame"), said.constData());
+    const auto devices = m_records.restoreDevices();
+    if (source.isEmpty()) {
+        QCOMPARE(start.exitCode(), 2);
+        QVERIFY2(said.startsWith("--start camera: source: The first line of "), said.constData());
+        QCOMPARE(devices.size(), 0);
+    } else {
+        QCOMPARE(start.exitCode(), 0);
+        QCOMPARE(devices.size(), 1);
+        QCOMPARE(devices.first().record.publicParams.value(5), source);
+    }
+}
+
 void StartCommandsTest::tellsWhyNoneCame_data()
 {
     QTest::addColumn<QStringList>("settings");
@@ -125,7 +175,7 @@ void StartCommandsTest::waitsForAHost()
     QCOMPARE(client.import(QStringLiteral("1-1")), usbip::OperationStatus::Ok);
     QVERIFY2(start.state() == QProcess::Running, "no host has configured the device yet");
     QCOMPARE(client.control("00 09 01 00 00 00 00 00").status, 0);
-    QVERIFY(start.waitForFinished());
+    QTRY_COMPARE_WITH_TIMEOUT(start.state(), QProcess::NotRunning, 30000); // it may have ended by now
     QCOMPARE(start.exitCode(), 0);
     const QJsonObject json = jsonOf(QString::fromUtf8(start.readAllStandardOutput()));
     QVERIFY(json[QLatin1String("host")].toObject()[QLatin1String("configured")].toBool());

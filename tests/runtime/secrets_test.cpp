@@ -35,6 +35,9 @@ void SecretsTest::secretsAreLeftOut_data()
         R"({"pinRequired":true,"pinRetryCount":8})");
     row("quoted JSON", R"("{\"pin\":\"1234\",\"x\":1}")", R"("{\"pin\":\"***\",\"x\":1}")");
     row("quoted JSON with an escaped quote", R"("{\"pin\":\"a\\\"b\",\"x\":1}")", R"("{\"pin\":\"***\",\"x\":1}")");
+    row("a member that was cut off, and one of the next line", "{\"pin\":\"12\n{\"token\":\"s3cret\"}",
+        "{\"pin\":\"***\"\n{\"token\":\"***\"}");
+    row("a quoted member that was cut off", "\"{\\\"pin\\\":\\\"12\nnext", "\"{\\\"pin\\\":\\\"***\\\"\nnext");
     row("an assignment", "run with PIN=1234 --password=x y", "run with PIN=*** --password=*** y");
     row("a key in PEM", "read -----BEGIN PRIVATE KEY-----\nMIIE\n-----END PRIVATE KEY----- from a file",
         "read *** from a file");
